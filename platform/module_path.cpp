@@ -1,0 +1,20 @@
+#include "platform/module_path.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace bexa::platform {
+
+std::string MainModuleFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace bexa::platform
