@@ -2,10 +2,14 @@
 // the same bytes read from a plain loopback socket and written to files.
 //
 //   bench_restore_throughput [MiB of large files, default 1024] [small files, default 10000]
+//                            [repetitions, default 3] [kinds, default plain,imploded,enciphered,both]
 //
 // Prints MB/s and files/s per kind of stored data, and the peak resident
 // memory of the client (bexa-restore, a process of its own, as is the
-// server).
+// server). Writing fresh data into the page cache dominates both sides and
+// varies with the kernel's write-back, so each set is measured several
+// times, floor and restore in turn after a sync, and the medians are shown
+// with the median of the paired ratios.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -70,6 +75,7 @@ Served Serve(const fs::path& store, const fs::path& work) {
   std::fflush(stdout);
   s.pid = ::fork();
   if (s.pid == 0) {
+    ::freopen("/dev/null", "w", stdout);
     const std::string st = store.string(), pf = port_file.string();
     ::execl(BEXA_SERVER_PROGRAM, "bexa-server", "serve", "--store", st.c_str(), "--listen",
             "127.0.0.1:0", "--port-file", pf.c_str(), static_cast<char*>(nullptr));
@@ -168,9 +174,16 @@ double Floor(const std::vector<std::pair<fs::path, size_t>>& files, const fs::pa
 
 }  // namespace
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 int main(int argc, char** argv) {
   const size_t large_mib = argc > 1 ? std::stoul(argv[1]) : 1024;
   const int small_files = argc > 2 ? std::stoi(argv[2]) : 10000;
+  const int repetitions = std::max(1, argc > 3 ? std::stoi(argv[3]) : 3);
+  const std::string only = argc > 4 ? argv[4] : "plain,imploded,enciphered,both";
   char pattern[] = "/tmp/bexa-bench-XXXXXX";
   const fs::path work = ::mkdtemp(pattern);
   ::setenv("BEXA_HOME", (work / "home").c_str(), 1);
@@ -181,11 +194,13 @@ int main(int argc, char** argv) {
     bool compress, encrypt;
   } kinds[] = {{"plain", false, false}, {"imploded", true, false}, {"enciphered", false, true},
                {"both", true, true}};
-  std::printf("%-12s %-22s %10s %10s %10s %8s\n", "data", "set", "MB/s", "files/s", "floor MB/s",
-              "RSS MB");
+  std::printf("%-12s %-22s %10s %10s %10s %10s %7s %8s\n", "data", "set", "MB/s", "files/s",
+              "floor MB/s", "floor f/s", "ratio", "RSS MB");
   for (const auto& kind : kinds) {
+    if (("," + only + ",").find("," + std::string(kind.name) + ",") == std::string::npos) continue;
     for (int set = 0; set < 2; ++set) {
       if (set == 1 && kind.compress) continue;  // small files: plain and enciphered
+      if ((set == 0 && large_mib == 0) || (set == 1 && small_files <= 0)) continue;
       const fs::path host = work / "host", store_dir = work / "store", out = work / "out";
       fs::remove_all(host);
       fs::remove_all(store_dir);
@@ -220,17 +235,30 @@ int main(int argc, char** argv) {
       o.backup_date = "20240102030405";
       bexa::server::ImportFolder(store, o);
 
-      fs::create_directories(out / "floor");
-      const double floor_s = Floor(files, out / "floor");
-      fs::remove_all(out / "floor");
       const Served served = Serve(store_dir, work);
-      int64_t n = 0, bytes = 0;
+      std::vector<double> mbs, fps, floor_mbs, floor_fps, ratios;
       long rss = 0;
-      const double s = Restore(served.port, store, out, n, bytes, rss);
+      for (int r = 0; r < repetitions; ++r) {
+        fs::remove_all(out);
+        fs::create_directories(out / "floor");
+        ::sync();
+        const double floor_s = Floor(files, out / "floor");
+        fs::remove_all(out);
+        ::sync();
+        int64_t n = 0, bytes = 0;
+        long run_rss = 0;
+        const double s = Restore(served.port, store, out, n, bytes, run_rss);
+        rss = std::max(rss, run_rss);
+        mbs.push_back(bytes / 1e6 / s);
+        fps.push_back(n / s);
+        floor_mbs.push_back(bytes / 1e6 / floor_s);
+        floor_fps.push_back(n / floor_s);
+        ratios.push_back(floor_s / s);
+      }
       Stop(served);
-      std::printf("%-12s %-22s %10.1f %10.0f %10.1f %8ld\n", kind.name,
-                  set == 0 ? "4 large files" : "small files (1-20 KiB)", bytes / 1e6 / s, n / s,
-                  bytes / 1e6 / floor_s, rss);
+      std::printf("%-12s %-22s %10.1f %10.0f %10.1f %10.0f %7.2f %8ld\n", kind.name,
+                  set == 0 ? "4 large files" : "small files (1-20 KiB)", Median(mbs), Median(fps),
+                  Median(floor_mbs), Median(floor_fps), Median(ratios), rss);
       std::fflush(stdout);
     }
   }

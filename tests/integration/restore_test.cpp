@@ -261,6 +261,29 @@ TEST_F(RestoreFromServer, CancelDuringALargeRestore) {
   EXPECT_NE(server_->WaitForLine("recv CNCL"), "");
 }
 
+// Two versions of one file in one selection, restored into one folder: the
+// newest keeps the plain name, the older one gets its backup date in front
+// of the extension, and each holds the bytes of its own version.
+TEST_F(RestoreFromServer, TwoVersionsOfAFileInOneFolder) {
+  store_.AddFile("Docs/a.txt", "the first version");
+  store_.AddFile("Docs/b.txt", "only one version");
+  store_.Import("ann", "\\\\PC1\\C", "WORKGRP", {true, false, "20240102030405"});
+  store_.AddFile("Docs/a.txt", "the second, longer version");
+  store_.Import("ann", "\\\\PC1\\C", "WORKGRP", {true, false, "20240203040506"});
+  Serve();
+  entries_ = {{u"\\\\PC1\\C\\Docs\\a.txt:20240102030405", 17, 0},
+              {u"\\\\PC1\\C\\Docs\\a.txt:20240203040506", 26, 0},
+              {u"\\\\PC1\\C\\Docs\\b.txt:20240102030405", 16, 0}};
+  ui_.destination = DestinationChoice{1, u"C:\\Out", false};
+  RestoreOutcome out = Run();
+  EXPECT_EQ(out.restored, 3) << WideToUtf8(panel_.summary);
+  EXPECT_EQ(Read("Out/a.txt"), "the second, longer version");
+  EXPECT_EQ(Read("Out/a1-2-2024 3.04 AM.txt"), "the first version");
+  EXPECT_EQ(Read("Out/b.txt"), "only one version");
+  EXPECT_EQ(FilesBelow(home_.DriveC() + "/Out"), 3u);
+  EXPECT_EQ(ui_.status_text, u"The restore operation completed successfully.");
+}
+
 TEST_F(RestoreFromServer, WrongPasswordIsReported) {
   Serve();
   store_.store().FindAccount("ann")->password = "other";
