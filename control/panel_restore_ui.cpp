@@ -8,7 +8,6 @@
 #include "control/progress_dialog.h"
 #include "control/restore_destination_dialog.h"
 #include "control/secret_key_dialog.h"
-#include "platform/locale.h"
 #include "restore/session_restore_connection.h"
 #include "session/status_messages.h"
 
@@ -67,20 +66,7 @@ PanelRestoreRun::~PanelRestoreRun() = default;
 
 RestoreOutcome PanelRestoreRun::Run(const SelectionSet& selection, RestorePanelState& state,
                                     ShareAvailability& shares) {
-  const SessionParameters& p = session_.parameters();
-  RestoreContext context;
-  context.user = p.user;
-  context.password = p.password;
-  context.server = p.server;
-  context.port = p.port;
-  context.firewall_enabled = p.firewall_enabled;
-  context.firewall_server = p.firewall_server;
-  context.firewall_port = p.firewall_port;
-  context.secret_key = session_.security().secretKey;
-  context.computer_name = session_.ComputerName();
-  context.domain_name = session_.DomainName();
-  context.volume_computers = session_.volume_to_computer();
-  context.thousands = platform::ThousandSeparator();
+  RestoreContext context = RestoreContextOf(session_);
   context.text = [this](int id) { return texts_(id + LanguageOffset()); };
 
   cancelled_ = false;

@@ -1,5 +1,6 @@
 #include "restore/session_restore_connection.h"
 
+#include "platform/locale.h"
 #include "protocol/pdu_tags.h"
 #include "protocol/transport_status.h"
 #include "util/exceptions.h"
@@ -11,6 +12,25 @@ namespace {
 constexpr uint32_t kNoConnection = 101;
 constexpr uint32_t kUnexpectedPdu = 109;
 }  // namespace
+
+RestoreContext RestoreContextOf(Session& session) {
+  const SessionParameters& p = session.parameters();
+  RestoreContext context;
+  context.user = p.user;
+  context.password = p.password;
+  context.server = p.server;
+  context.port = p.port;
+  context.firewall_enabled = p.firewall_enabled;
+  context.firewall_server = p.firewall_server;
+  context.firewall_port = p.firewall_port;
+  context.secret_key = session.security().secretKey;
+  context.computer_name = session.ComputerName();
+  context.domain_name = session.DomainName();
+  context.volume_computers = session.volume_to_computer();
+  context.thousands = platform::ThousandSeparator();
+  context.text = [&session](int id) { return std::u16string(session.texts().Get(id)); };
+  return context;
+}
 
 SessionRestoreConnection::SessionRestoreConnection(Session& session, CancelSource* cancel,
                                                    ExpandFunction expand)

@@ -11,6 +11,11 @@
 
 namespace bexa {
 
+// The run's context from the session object: its parameters, secret key,
+// names, volume map, the user's thousands separator and the session's texts
+// (with its language offset).
+RestoreContext RestoreContextOf(Session& session);
+
 class SessionRestoreConnection : public RestoreConnection {
  public:
   // `cancel` (may be null) is asked during every wait for the server;

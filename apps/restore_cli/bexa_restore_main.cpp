@@ -38,8 +38,6 @@ std::u16string DestinationFolder(const std::string& to) {
   return platform::WindowsPathOf(host);
 }
 
-std::u16string ComputerNameOf(Session& session) { return session.ComputerName(); }
-
 // Logs on, reading the account's volumes. False with the message shown.
 bool LogOn(Session& session, ConsoleUi& ui) {
   try {
@@ -171,17 +169,7 @@ int Run(const Options& o) {
   int64_t count = 0;
   for (const auto& e : entries) count += e.size >= 0;
 
-  RestoreContext ctx;
-  ctx.user = p.user;
-  ctx.password = p.password;
-  ctx.server = p.server;
-  ctx.port = p.port;
-  ctx.secret_key = session.security().secretKey;
-  ctx.computer_name = ComputerNameOf(session);
-  ctx.domain_name = session.DomainName();
-  ctx.volume_computers = session.volume_to_computer();
-  ctx.thousands = thousands;
-  ctx.text = [&session](int id) { return std::u16string(session.texts().Get(id)); };
+  RestoreContext ctx = RestoreContextOf(session);
   RestorePanelState panel;
   panel.key_list = keys;
   ShareAvailability shares;

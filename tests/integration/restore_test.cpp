@@ -67,14 +67,9 @@ class RestoreFromServer : public ::testing::Test {
     p.password = u"pw";
     p.secret_key = u"pw";
     session.SetParameters(p);
-    ctx_.user = p.user;
-    ctx_.password = p.password;
-    ctx_.server = p.server;
-    ctx_.port = p.port;
-    ctx_.secret_key = p.secret_key;
+    ctx_ = RestoreContextOf(session);
     ctx_.computer_name = u"PC1";
     ctx_.domain_name = u"WORKGRP";
-    ctx_.text = [&session](int id) { return std::u16string(session.texts().Get(id)); };
     SessionRestoreConnection connection(session, nullptr, DclExpander());
     int64_t count = 0;
     for (const auto& e : entries_) count += e.size >= 0;
