@@ -40,12 +40,13 @@ int ClientProtocol::WaitReceive(int& type, uint32_t timeout_ms) {
     // A PDU whose header is already waiting is taken on this thread: handing
     // it to the worker costs two thread switches, which on a run of small
     // files is much of each file's time. The rest of such a PDU is on its way.
-    uint8_t header[kFrameHeaderSize];
-    if (socket().Peek(header, sizeof header) == static_cast<long>(sizeof header)) {
-      const int status = Receive(type);
+    std::unique_lock<std::recursive_mutex> lock(exchange_);
+    if (FrameHeaderWaiting()) {
+      const int status = ProtocolConnection::Receive(type);
       if (status == kStatusOk) SetLastSocketError(0);
       return status;
     }
+    lock.unlock();
     request_.Set();
     pending_ = true;
   }

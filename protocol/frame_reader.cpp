@@ -1,6 +1,7 @@
 #include "protocol/frame_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/socket.h"
 #include "protocol/pdu_catalogue.h"
@@ -25,6 +26,30 @@ bool Fill(ByteSource& source, uint8_t* data, size_t size, size_t done, ReceivedF
 }
 
 }  // namespace
+
+long ReadAheadSource::Receive(uint8_t* data, size_t size, bool non_blocking) {
+  if (begin_ == end_) {
+    begin_ = end_ = 0;
+    if (size >= kCapacity) return inner_.Receive(data, size, non_blocking);
+    const long n = inner_.Receive(buffer_, kCapacity, non_blocking);
+    if (n <= 0) return n;
+    end_ = static_cast<size_t>(n);
+  }
+  const size_t n = std::min(size, end_ - begin_);
+  std::memcpy(data, buffer_ + begin_, n);
+  begin_ += n;
+  return static_cast<long>(n);
+}
+
+bool ReadAheadSource::Waiting(size_t size) {
+  if (end_ - begin_ >= size) return true;
+  std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  const long n = inner_.Receive(buffer_ + end_, kCapacity - end_, true);
+  if (n > 0) end_ += static_cast<size_t>(n);
+  return end_ - begin_ >= size;
+}
 
 bool ReceiveBufferPool::Take(size_t size, PduBuffer& out) {
   for (size_t i = 0; i < kept_.size(); ++i) {

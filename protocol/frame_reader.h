@@ -23,6 +23,30 @@ class ByteSource {
   virtual int Error() const = 0;
 };
 
+// A source that takes small reads in one larger receive: the header and the
+// fields of the next PDUs usually come in the same receive, instead of one
+// system call for each header and each body. A read at least as large as
+// the buffer goes straight to the inner source, so the payload of File data
+// is still received into its own buffer.
+class ReadAheadSource : public ByteSource {
+ public:
+  static constexpr size_t kCapacity = 2048;
+
+  explicit ReadAheadSource(ByteSource& inner) : inner_(inner) {}
+  long Receive(uint8_t* data, size_t size, bool non_blocking) override;
+  int Error() const override { return inner_.Error(); }
+  // True when at least `size` bytes are waiting, reading what has arrived
+  // without blocking.
+  bool Waiting(size_t size);
+  // Forgets the bytes read ahead (the connection is closed or new).
+  void Clear() { begin_ = end_ = 0; }
+
+ private:
+  ByteSource& inner_;
+  uint8_t buffer_[kCapacity];
+  size_t begin_ = 0, end_ = 0;
+};
+
 // The largest receive buffer ever used, whatever the setting says: a frame
 // header may announce up to 2 GiB, and no more than this is committed before
 // the bytes that fill it arrive.

@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "protocol/pdu_catalogue.h"
 #include "protocol/pdu_codec.h"
+#include "protocol/pdu_format.h"
 #include "protocol/settings.h"
 #include "protocol/socket_errors.h"
 #include "util/text.h"
@@ -11,18 +12,6 @@ namespace bexa::protocol {
 namespace {
 
 constexpr size_t kMaxDottedText = 260;  // with its terminator
-
-class SocketSource : public ByteSource {
- public:
-  explicit SocketSource(platform::TcpSocket& s) : s_(s) {}
-  long Receive(uint8_t* data, size_t size, bool non_blocking) override {
-    return s_.Receive(data, size, non_blocking);
-  }
-  int Error() const override { return s_.LastError(); }
-
- private:
-  platform::TcpSocket& s_;
-};
 
 }  // namespace
 
@@ -57,6 +46,7 @@ int ProtocolConnection::Connect(uint16_t port, const std::string& host) {
     }
   }
   socket_.Close();
+  read_ahead_.Clear();
   if (!socket_.Create()) {
     last_socket_error_ = socket_.LastError();
     return kStatusEncodeOrResolve;
@@ -74,6 +64,7 @@ int ProtocolConnection::Connect(uint16_t port, const std::string& host) {
 void ProtocolConnection::Close() {
   socket_.Shutdown();
   socket_.Close();
+  read_ahead_.Clear();
 }
 
 size_t ProtocolConnection::MaxReceiveBuffer() const {
@@ -297,10 +288,9 @@ int ProtocolConnection::ReceiveImpl(int& type, bool would_block_form, bool& woul
     return kStatusOk;
   }
   type = 0;
-  SocketSource source(socket_);
   ReceivedFrame frame;
   SessionCipher* cipher = encryption_on_ ? cipher_.get() : nullptr;
-  int status = ReceiveFrame(source, cipher, MaxReceiveBuffer(), would_block_form, frame,
+  int status = ReceiveFrame(read_ahead_, cipher, MaxReceiveBuffer(), would_block_form, frame,
                             &receive_pool_);
   if (frame.socket_error != 0) last_socket_error_ = frame.socket_error;
   if (status != kStatusOk) {
@@ -322,6 +312,8 @@ int ProtocolConnection::ReceiveImpl(int& type, bool would_block_form, bool& woul
   if (log_) Log(Format(u"Receving PDU: %s (%s)", PduCode(type), PduName(type)));
   return kStatusOk;
 }
+
+bool ProtocolConnection::FrameHeaderWaiting() { return read_ahead_.Waiting(kFrameHeaderSize); }
 
 int ProtocolConnection::Receive(int& type) {
   bool would_block;

@@ -127,6 +127,9 @@ class ProtocolConnection {
 
   ProtocolLog* log() { return log_.get(); }
   platform::TcpSocket& socket() { return socket_; }
+  // True when the header of the next frame has arrived, so that a receive
+  // would not wait for it. Call under the exchange lock.
+  bool FrameHeaderWaiting();
 
  protected:
   // Taken by the send operations around filling the values and sending;
@@ -149,6 +152,20 @@ class ProtocolConnection {
 
   const ConnectionOptions options_;
   platform::TcpSocket socket_;
+  // The socket as the frame reader sees it, read ahead in small receives.
+  class SocketSource : public ByteSource {
+   public:
+    explicit SocketSource(platform::TcpSocket& s) : s_(s) {}
+    long Receive(uint8_t* data, size_t size, bool non_blocking) override {
+      return s_.Receive(data, size, non_blocking);
+    }
+    int Error() const override { return s_.LastError(); }
+
+   private:
+    platform::TcpSocket& s_;
+  };
+  SocketSource socket_source_{socket_};
+  ReadAheadSource read_ahead_{socket_source_};
   int last_socket_error_ = 0;
   VersionNumber version_;
   std::u16string version_text_;

@@ -155,5 +155,71 @@ TEST(FrameReader, ShortBodyUnderEncryption) {
   EXPECT_EQ(receiver.decrypted, 16u);
 }
 
+TEST(ReadAheadSource, SmallReadsShareOneReceiveAndLargeOnesGoStraight) {
+  std::vector<uint8_t> wire;
+  for (const auto& body : {Hex("15 80 00 00"), Hex("21 80 0e 01 61 30 04 00000000 16 04 00000007 00 00")}) {
+    const auto f = Frame(body);
+    wire.insert(wire.end(), f.begin(), f.end());
+  }
+  std::vector<uint8_t> large(ReadAheadSource::kCapacity * 3, 0x5A);
+  large[0] = 17;
+  const auto f = Frame(large);
+  wire.insert(wire.end(), f.begin(), f.end());
+
+  MemorySource inner(wire);
+  ReadAheadSource source(inner);
+  ReceivedFrame out;
+  ASSERT_EQ(ReceiveFrame(source, nullptr, 262188, false, out), kStatusOk);
+  EXPECT_EQ(out.body.Bytes(), Hex("15 80 00 00"));
+  ASSERT_EQ(ReceiveFrame(source, nullptr, 262188, false, out), kStatusOk);
+  EXPECT_EQ(out.body.Bytes(), Hex("21 80 0e 01 61 30 04 00000000 16 04 00000007 00 00"));
+  // Two frames, and the start of the third, in one receive.
+  EXPECT_EQ(inner.calls, 1);
+  ASSERT_EQ(ReceiveFrame(source, nullptr, 262188, false, out), kStatusOk);
+  EXPECT_EQ(out.body.Bytes(), large);
+  // The rest of the large body came in one receive of its own.
+  EXPECT_EQ(inner.calls, 2);
+}
+
+TEST(ReadAheadSource, EveryArrivalPatternGivesTheSameFrames) {
+  const auto body = Hex("21 80 0e 01 61 30 04 00000000 16 04 00000007 00 00");
+  std::vector<uint8_t> wire;
+  for (int i = 0; i < 3; ++i) {
+    const auto f = Frame(body);
+    wire.insert(wire.end(), f.begin(), f.end());
+  }
+  for (size_t chunk : {size_t{1}, size_t{3}, size_t{8}, size_t{23}, SIZE_MAX}) {
+    MemorySource inner(wire, chunk);
+    ReadAheadSource source(inner);
+    for (int i = 0; i < 3; ++i) {
+      ReceivedFrame out;
+      ASSERT_EQ(ReceiveFrame(source, nullptr, 5, false, out), kStatusOk) << chunk;
+      EXPECT_EQ(out.body.Bytes(), body) << chunk;
+    }
+    ReceivedFrame out;
+    EXPECT_EQ(ReceiveFrame(source, nullptr, 5, false, out), kStatusReceiveFailed) << chunk;
+  }
+}
+
+TEST(ReadAheadSource, WaitingReadsWithoutBlocking) {
+  MemorySource idle({});
+  idle.nothing_waiting = true;
+  ReadAheadSource quiet(idle);
+  EXPECT_FALSE(quiet.Waiting(8));
+  ReceivedFrame out;
+  EXPECT_EQ(ReceiveFrame(quiet, nullptr, 100, true, out), kStatusOk);
+  EXPECT_TRUE(out.would_block);
+
+  // A header arriving in pieces is waiting once all 8 bytes are in.
+  MemorySource slow(Frame(Hex("15 80 00 00")), 3);
+  ReadAheadSource source(slow);
+  EXPECT_FALSE(source.Waiting(8));
+  EXPECT_FALSE(source.Waiting(8));
+  EXPECT_TRUE(source.Waiting(8));
+  ASSERT_EQ(ReceiveFrame(source, nullptr, 100, true, out), kStatusOk);
+  EXPECT_FALSE(out.would_block);
+  EXPECT_EQ(out.body.Bytes(), Hex("15 80 00 00"));
+}
+
 }  // namespace
 }  // namespace bexa::protocol

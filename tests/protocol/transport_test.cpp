@@ -102,19 +102,22 @@ TEST(Transport, WouldBlockWithNothingWaitingLeavesTheValues) {
   EXPECT_EQ(pair.client->values().Int(tag::kAbortReason), 7);
 }
 
+// A bad header ends the receive before its body is taken: the bytes after it
+// stay with the connection and start the next frame.
 TEST(Transport, BadFrameHeaderIsRejectedBeforeTheBodyIsRead) {
   for (const char* header : {"03 00 00 00 00 00 00 04", "02 00 00 00 00 00 00 00",
                              "02 00 00 00 80 00 00 00"}) {
     LoopbackPair pair;
     auto bytes = Hex(header);
-    const auto body = Hex("15 80 00 00");
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    const auto next_header_start = Hex("02 00 00 00");
+    bytes.insert(bytes.end(), next_header_start.begin(), next_header_start.end());
     ASSERT_EQ(pair.peer->socket().Send(bytes.data(), bytes.size()), long(bytes.size()));
     int type;
     EXPECT_EQ(pair.client->Receive(type), kStatusDecodeError) << header;
-    uint8_t waiting[8];
-    ASSERT_TRUE(pair.client->socket().WaitReadable(5000));
-    EXPECT_EQ(pair.client->socket().Peek(waiting, sizeof waiting), 4) << header;
+    const auto rest = Hex("00 00 00 04 15 80 00 00");
+    ASSERT_EQ(pair.peer->socket().Send(rest.data(), rest.size()), long(rest.size()));
+    EXPECT_EQ(pair.client->Receive(type), kStatusOk) << header;
+    EXPECT_EQ(type, 0x15) << header;
   }
 }
 
