@@ -2,14 +2,15 @@
 // the same bytes read from a plain loopback socket and written to files.
 //
 //   bench_restore_throughput [MiB of large files, default 1024] [small files, default 10000]
-//                            [repetitions, default 3] [kinds, default plain,imploded,enciphered,both]
+//                            [repetitions, default 5] [kinds, default plain,imploded,enciphered,both]
 //
 // Prints MB/s and files/s per kind of stored data, and the peak resident
 // memory of the client (bexa-restore, a process of its own, as is the
 // server). Writing fresh data into the page cache dominates both sides and
-// varies with the kernel's write-back, so each set is measured several
-// times, floor and restore in turn after a sync, and the medians are shown
-// with the median of the paired ratios.
+// varies with the kernel's write-back and with how warm the memory is, so
+// each set is measured several times, floor and restore in turn (in
+// alternating order) after a sync, and the medians are shown with the
+// median of the paired ratios.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -60,6 +61,19 @@ void WriteData(const fs::path& path, size_t size, unsigned seed, bool text) {
     const size_t n = std::min(block.size(), size - done);
     out.write(block.data(), static_cast<std::streamsize>(n));
     done += n;
+  }
+}
+
+// Reads every file below `folder`, so that the measured run finds its
+// source in the page cache, as the other side does (the memory of this
+// machine may have been reclaimed since the files were written).
+void Warm(const fs::path& folder) {
+  std::vector<char> buf(1 << 20);
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0) {
+    }
   }
 }
 
@@ -182,7 +196,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const size_t large_mib = argc > 1 ? std::stoul(argv[1]) : 1024;
   const int small_files = argc > 2 ? std::stoi(argv[2]) : 10000;
-  const int repetitions = std::max(1, argc > 3 ? std::stoi(argv[3]) : 3);
+  const int repetitions = std::max(1, argc > 3 ? std::stoi(argv[3]) : 5);
   const std::string only = argc > 4 ? argv[4] : "plain,imploded,enciphered,both";
   char pattern[] = "/tmp/bexa-bench-XXXXXX";
   const fs::path work = ::mkdtemp(pattern);
@@ -239,15 +253,23 @@ int main(int argc, char** argv) {
       std::vector<double> mbs, fps, floor_mbs, floor_fps, ratios;
       long rss = 0;
       for (int r = 0; r < repetitions; ++r) {
-        fs::remove_all(out);
-        fs::create_directories(out / "floor");
-        ::sync();
-        const double floor_s = Floor(files, out / "floor");
-        fs::remove_all(out);
-        ::sync();
+        // The one measured second gets the page cache as the first left it:
+        // the order alternates, so neither side always pays for that.
+        double floor_s = 0, s = 0;
         int64_t n = 0, bytes = 0;
         long run_rss = 0;
-        const double s = Restore(served.port, store, out, n, bytes, run_rss);
+        for (int side = 0; side < 2; ++side) {
+          fs::remove_all(out);
+          ::sync();
+          const bool floor_side = (side == 0) == (r % 2 == 0);
+          Warm(floor_side ? host : store_dir);
+          if (floor_side) {
+            fs::create_directories(out / "floor");
+            floor_s = Floor(files, out / "floor");
+          } else {
+            s = Restore(served.port, store, out, n, bytes, run_rss);
+          }
+        }
         rss = std::max(rss, run_rss);
         mbs.push_back(bytes / 1e6 / s);
         fps.push_back(n / s);

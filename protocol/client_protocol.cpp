@@ -37,16 +37,21 @@ void ClientProtocol::WorkerLoop() {
 
 int ClientProtocol::WaitReceive(int& type, uint32_t timeout_ms) {
   if (!pending_) {
-    // A PDU whose header is already waiting is taken on this thread: handing
-    // it to the worker costs two thread switches, which on a run of small
-    // files is much of each file's time. The rest of such a PDU is on its way.
-    std::unique_lock<std::recursive_mutex> lock(exchange_);
-    if (FrameHeaderWaiting()) {
-      const int status = ProtocolConnection::Receive(type);
-      if (status == kStatusOk) SetLastSocketError(0);
-      return status;
+    // A PDU whose header has arrived, or arrives within a short spin, is
+    // taken on this thread: handing it to the worker costs two thread
+    // switches, which on a run of small files is much of each file's time.
+    // The rest of such a PDU is on its way.
+    const auto deadline =
+        std::chrono::steady_clock::now() + (timeout_ms > 0 ? kReceiveSpin : std::chrono::microseconds{0});
+    for (;;) {
+      std::unique_lock<std::recursive_mutex> lock(exchange_);
+      if (FrameHeaderWaiting()) {
+        const int status = ProtocolConnection::Receive(type);
+        if (status == kStatusOk) SetLastSocketError(0);
+        return status;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) break;
     }
-    lock.unlock();
     request_.Set();
     pending_ = true;
   }

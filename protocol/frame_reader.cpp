@@ -30,8 +30,8 @@ bool Fill(ByteSource& source, uint8_t* data, size_t size, size_t done, ReceivedF
 long ReadAheadSource::Receive(uint8_t* data, size_t size, bool non_blocking) {
   if (begin_ == end_) {
     begin_ = end_ = 0;
-    if (size >= kCapacity) return inner_.Receive(data, size, non_blocking);
-    const long n = inner_.Receive(buffer_, kCapacity, non_blocking);
+    if (size >= kCapacity) return Fetch(data, size, non_blocking);
+    const long n = Fetch(buffer_, kCapacity, non_blocking);
     if (n <= 0) return n;
     end_ = static_cast<size_t>(n);
   }
@@ -39,6 +39,16 @@ long ReadAheadSource::Receive(uint8_t* data, size_t size, bool non_blocking) {
   std::memcpy(data, buffer_ + begin_, n);
   begin_ += n;
   return static_cast<long>(n);
+}
+
+long ReadAheadSource::Fetch(uint8_t* into, size_t size, bool non_blocking) {
+  if (non_blocking || spin_.count() <= 0) return inner_.Receive(into, size, non_blocking);
+  const auto deadline = std::chrono::steady_clock::now() + spin_;
+  do {
+    const long n = inner_.Receive(into, size, true);
+    if (n >= 0 || inner_.Error() != platform::kWsaWouldBlock) return n;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return inner_.Receive(into, size, false);
 }
 
 bool ReadAheadSource::Waiting(size_t size) {

@@ -4,6 +4,7 @@
 // socket.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,9 +41,18 @@ class ReadAheadSource : public ByteSource {
   bool Waiting(size_t size);
   // Forgets the bytes read ahead (the connection is closed or new).
   void Clear() { begin_ = end_ = 0; }
+  // How long a blocking read keeps trying without blocking before it
+  // sleeps (0: not at all). A thread that sleeps for a moment pays for
+  // being woken again, which on a virtual machine is much of a small
+  // request's time; the answer to a request mostly comes sooner.
+  void SetSpin(std::chrono::microseconds spin) { spin_ = spin; }
 
  private:
+  // One receive from the inner source into `into`, blocking after the spin.
+  long Fetch(uint8_t* into, size_t size, bool non_blocking);
+
   ByteSource& inner_;
+  std::chrono::microseconds spin_{0};
   uint8_t buffer_[kCapacity];
   size_t begin_ = 0, end_ = 0;
 };

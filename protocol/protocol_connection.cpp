@@ -17,6 +17,7 @@ constexpr size_t kMaxDottedText = 260;  // with its terminator
 
 ProtocolConnection::ProtocolConnection(const ConnectionOptions& options)
     : options_(options), version_text_(version_.ToText()) {
+  read_ahead_.SetSpin(kReceiveSpin);
   if (options_.allow_log && Settings().use_protocol_log.Value() != 0) {
     log_ = std::make_unique<ProtocolLog>(Settings().protocol_log_directory.Value(),
                                          Settings().cache_log_entries.Value());

@@ -4,6 +4,7 @@
 // construction; every operation returns a transport status.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ class ProtocolConnection {
  public:
   // Time-outs set on the socket after connecting.
   static constexpr uint32_t kSocketTimeoutMs = 300000;
+  // How long a receive looks for arriving bytes before it sleeps: the
+  // server's answer to a request mostly comes within this time, and a
+  // sleeping thread pays for being woken (see ReadAheadSource::SetSpin).
+  static constexpr std::chrono::microseconds kReceiveSpin{300};
 
   // Creates the protocol log when "UseProtocolLog" is not 0 (in the folder
   // "ProtocolLogDirectoryPath"); an empty folder throws FileSystemException.

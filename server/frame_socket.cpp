@@ -58,8 +58,13 @@ void FrameSocket::Shutdown() {
 
 // Reads first and waits only when nothing is there: in a request and answer
 // exchange the bytes have mostly arrived, and a poll before every read would
-// double the system calls per PDU.
+// double the system calls per PDU. Before it sleeps in poll it keeps trying
+// for a short while: the client's answer mostly comes within it, and a
+// sleeping thread pays for being woken again (on a virtual machine much of a
+// small file's time).
 FrameStatus FrameSocket::ReadExact(uint8_t* dest, size_t n, int64_t deadline_ms) {
+  constexpr auto kSpin = std::chrono::microseconds(300);
+  auto spin_until = std::chrono::steady_clock::now() + kSpin;
   while (n > 0) {
     const ssize_t got = ::recv(fd_, dest, n, MSG_DONTWAIT);
     if (got > 0) {
@@ -71,12 +76,14 @@ FrameStatus FrameSocket::ReadExact(uint8_t* dest, size_t n, int64_t deadline_ms)
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK)
       return errno == ECONNRESET ? FrameStatus::kClosed : FrameStatus::kFailed;
+    if (std::chrono::steady_clock::now() < spin_until) continue;
     const int64_t left = deadline_ms - NowMs();
     if (left <= 0) return FrameStatus::kTimeout;
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left));
     if (r == 0) return FrameStatus::kTimeout;
     if (r < 0 && errno != EINTR) return FrameStatus::kFailed;
+    spin_until = std::chrono::steady_clock::now() + kSpin;
   }
   return FrameStatus::kOk;
 }

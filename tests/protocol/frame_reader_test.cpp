@@ -221,5 +221,31 @@ TEST(ReadAheadSource, WaitingReadsWithoutBlocking) {
   EXPECT_EQ(out.body.Bytes(), Hex("15 80 00 00"));
 }
 
+// Bytes that arrive after a few tries: a spinning read takes them without a
+// blocking call, a read without spin blocks at once.
+TEST(ReadAheadSource, SpinTakesBytesThatArriveSoonWithoutBlocking) {
+  class LateSource : public ByteSource {
+   public:
+    long Receive(uint8_t* data, size_t size, bool non_blocking) override {
+      if (non_blocking && ++tries < 5) return -1;
+      blocking_calls += !non_blocking;
+      data[0] = 0x42;
+      (void)size;
+      return 1;
+    }
+    int Error() const override { return platform::kWsaWouldBlock; }
+    int tries = 0, blocking_calls = 0;
+  };
+  for (const bool spin : {false, true}) {
+    LateSource inner;
+    ReadAheadSource source(inner);
+    if (spin) source.SetSpin(std::chrono::seconds(10));
+    uint8_t byte = 0;
+    EXPECT_EQ(source.Receive(&byte, 1, false), 1);
+    EXPECT_EQ(byte, 0x42);
+    EXPECT_EQ(inner.blocking_calls, spin ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace bexa::protocol
