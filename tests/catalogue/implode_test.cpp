@@ -25,6 +25,11 @@ TEST(Implode, RoundTripsOnEveryCodingAndDictionarySize) {
       testing::SampleText(5000) + all_bytes + testing::SampleBinary(5000) + std::string(600, '\0'),
       // Past 64 KiB the match finder's tables hold stale positions.
       testing::SampleRandom(70000) + testing::SampleText(70000) + testing::SampleRandom(70000, 9),
+      // Copies longer than the bytes the match finder probes at once, at the
+      // edge of the largest window and beyond the smaller ones.
+      testing::SampleRandom(4090) + testing::SampleRandom(1200) + testing::SampleRandom(600),
+      // The last bytes repeat earlier ones, so copies reach the very end.
+      testing::SampleRandom(3000, 5) + testing::SampleRandom(3000, 5).substr(100, 40),
   };
   for (auto coding : {dcl::kBinary, dcl::kAscii}) {
     for (uint32_t dict : {4u, 5u, 6u}) {
@@ -55,6 +60,14 @@ TEST(Implode, RejectsBadArguments) {
 TEST(Implode, CompressesRepeats) {
   EXPECT_LT(Implode(std::string(100000, 'q'), dcl::kBinary, 6).size(), 1000u);
   EXPECT_LT(Implode(testing::SampleText(100000), dcl::kAscii, 6).size(), 50000u);
+}
+
+// The parse stays near the best the format allows on text: a match finder
+// that misses the longer copies, or a parse that stops weighing costs, still
+// round-trips but lands well above this.
+TEST(Implode, KeepsTheRatioOnText) {
+  const std::string text = testing::SampleText(200000);
+  EXPECT_LT(Implode(text, dcl::kAscii, 6).size(), text.size() * 35 / 100);
 }
 
 }  // namespace
