@@ -62,6 +62,7 @@ bool ReadAheadSource::Waiting(size_t size) {
 }
 
 bool ReceiveBufferPool::Take(size_t size, PduBuffer& out) {
+  std::unique_lock<std::mutex> lock(mutex_);
   for (size_t i = 0; i < kept_.size(); ++i) {
     if (kept_[i].capacity() >= size && kept_[i].capacity() <= 2 * size) {
       out = std::move(kept_[i]);
@@ -70,10 +71,12 @@ bool ReceiveBufferPool::Take(size_t size, PduBuffer& out) {
       return true;
     }
   }
+  lock.unlock();
   return out.Allocate(size);
 }
 
 void ReceiveBufferPool::Give(PduChain&& chain) {
+  std::lock_guard<std::mutex> lock(mutex_);
   for (size_t i = 0; i < chain.BufferCount() && kept_.size() < kMaxKept; ++i) {
     if (chain.Buffer(i).capacity() >= kSmallestKept) kept_.push_back(std::move(chain.Buffer(i)));
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "protocol/pdu_buffer.h"
@@ -67,10 +68,11 @@ size_t ReceiveBufferSize(long long configured);
 
 // Receive buffers kept for reuse by one connection: a large body buffer
 // handed back after its PDU was consumed serves the next body, so that a
-// stream of File data does not fault fresh pages in for every block.
+// stream of File data does not fault fresh pages in for every block. The
+// writer of a restore hands buffers back from its own thread.
 class ReceiveBufferPool {
  public:
-  static constexpr size_t kMaxKept = 4;
+  static constexpr size_t kMaxKept = 32;
   static constexpr size_t kSmallestKept = 64 * 1024;
 
   // A buffer whose content will be `size` bytes: a kept one when one is
@@ -80,7 +82,8 @@ class ReceiveBufferPool {
   void Give(PduChain&& chain);
 
  private:
-  std::vector<PduBuffer> kept_;
+  std::mutex mutex_;
+  std::vector<PduBuffer> kept_;  // guarded by mutex_
 };
 
 struct ReceivedFrame {

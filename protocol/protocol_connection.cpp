@@ -292,7 +292,7 @@ int ProtocolConnection::ReceiveImpl(int& type, bool would_block_form, bool& woul
   ReceivedFrame frame;
   SessionCipher* cipher = encryption_on_ ? cipher_.get() : nullptr;
   int status = ReceiveFrame(read_ahead_, cipher, MaxReceiveBuffer(), would_block_form, frame,
-                            &receive_pool_);
+                            receive_pool_.get());
   if (frame.socket_error != 0) last_socket_error_ = frame.socket_error;
   if (status != kStatusOk) {
     Log(u"Receiving PDU: ReceiveProtMsg error");
@@ -304,7 +304,7 @@ int ProtocolConnection::ReceiveImpl(int& type, bool would_block_form, bool& woul
   }
   // The previous File data payload is consumed by now: its buffers serve
   // the next bodies. (A receiver that keeps a payload releases it first.)
-  receive_pool_.Give(values_.ReceivedPayload().Release());
+  receive_pool_->Give(values_.ReceivedPayload().Release());
   if (!PduCodec::Decode(frame.body, version_text_, values_, type)) {
     Log(u"Receiving PDU: decode error");
     return kStatusDecodeError;

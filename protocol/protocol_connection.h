@@ -132,6 +132,9 @@ class ProtocolConnection {
 
   ProtocolLog* log() { return log_.get(); }
   platform::TcpSocket& socket() { return socket_; }
+  // Where the buffers of a File data payload go back to once they are
+  // written, for the next bodies (empty once the connection is gone).
+  std::weak_ptr<ReceiveBufferPool> receive_pool() { return receive_pool_; }
   // True when the header of the next frame has arrived, so that a receive
   // would not wait for it. Call under the exchange lock.
   bool FrameHeaderWaiting();
@@ -180,7 +183,10 @@ class ProtocolConnection {
   bool peeked_ = false;
   int peeked_type_ = 0;
   std::unique_ptr<ProtocolLog> log_;
-  ReceiveBufferPool receive_pool_;  // used by the receiving thread (under the exchange lock)
+  // Filled by the receiving thread (under the exchange lock); a restore's
+  // writer hands File data buffers back from its thread, as long as the
+  // connection lives.
+  std::shared_ptr<ReceiveBufferPool> receive_pool_ = std::make_shared<ReceiveBufferPool>();
   PduChain send_frame_;  // reused so that a small PDU allocates only its buffers
 };
 

@@ -41,7 +41,14 @@ TransferPeer::Received ConnectionTransferPeer::Next(DataBlock& block, bool& last
   protocol::PduValues& values = connection_.values();
   if (type == protocol::kPduFdta) {
     pending_last_ = values.Int(protocol::tag::kLastBlock) != 0;
-    pending_ = std::make_shared<protocol::PduChain>(values.ReceivedPayload().Release());
+    // Once the writer is done with the payload its buffers serve the next
+    // bodies, instead of fresh memory for every block of a large file.
+    pending_ = std::shared_ptr<protocol::PduChain>(
+        new protocol::PduChain(values.ReceivedPayload().Release()),
+        [pool = connection_.receive_pool()](protocol::PduChain* chain) {
+          if (auto p = pool.lock()) p->Give(std::move(*chain));
+          delete chain;
+        });
     next_segment_ = 0;
     if (!NextSegment(block, last)) last = pending_last_;
     return Received::kFileData;

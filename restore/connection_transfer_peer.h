@@ -3,8 +3,8 @@
 // Abort and verify response go out as PDUs.
 //
 // The payload is never copied: each block's owner is the body chain the
-// connection received it into, so the writer thread frees the receive
-// buffers when it is done with them.
+// connection received it into, so the writer thread hands the receive
+// buffers back to the connection when it is done with them.
 #pragma once
 
 #include <cstdint>

@@ -68,6 +68,36 @@ TEST(ConnectionTransferPeer, FileDataComesOneBlockPerReceiveBufferWithoutCopies)
   EXPECT_EQ(answers, (std::vector<int>{protocol::kPduVerp, protocol::kPduAbrt}));
 }
 
+// A written block's buffer goes back to the connection and receives a later
+// block; a block that outlives its connection is simply freed.
+TEST(ConnectionTransferPeer, WrittenBuffersServeTheNextBlocks) {
+  const std::vector<uint8_t> data = Pattern(100000);
+  ScriptedPeer peer;
+  peer.Serve([&](ProtocolConnection& s) {
+    for (int i = 0; i < 3; ++i) s.SendFileData(i == 2, data.data(), data.size());
+  });
+  DataBlock kept;
+  {
+    protocol::ClientProtocol client(testing::PeerOptions());
+    ASSERT_EQ(client.Connect(peer.port(), "127.0.0.1"), 0);
+    ConnectionTransferPeer transfer(client);
+    std::u16string text;
+    uint32_t crc = 0;
+    bool last = false;
+    DataBlock block;
+    ASSERT_EQ(transfer.Next(block, last, text, crc), Received::kFileData);
+    const uint8_t* first = block.data;
+    block = DataBlock{};  // written
+    ASSERT_EQ(transfer.Next(block, last, text, crc), Received::kFileData);
+    EXPECT_EQ(block.data, first);
+    EXPECT_EQ(std::vector<uint8_t>(block.data, block.data + block.size), data);
+    ASSERT_EQ(transfer.Next(kept, last, text, crc), Received::kFileData);
+    EXPECT_TRUE(last);
+    peer.Join();
+  }
+  EXPECT_EQ(std::vector<uint8_t>(kept.data, kept.data + kept.size), data);
+}
+
 TEST(ConnectionTransferPeer, EmptyLastBlockOtherPduAndFailures) {
   ScriptedPeer peer;
   peer.Serve([&](ProtocolConnection& s) {
