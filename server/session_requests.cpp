@@ -1,8 +1,14 @@
 // The requests of a logged-on client: system list, directory list with file
 // histories, restore volume list and restore file list with the transfer of
 // every file.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,6 +46,41 @@ constexpr int32_t kAbortServerError = 1;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A stored blob mapped into memory, so that its blocks go to the socket
+// straight from the page cache instead of through a buffer of our own.
+class MappedBlob {
+ public:
+  MappedBlob() = default;
+  ~MappedBlob() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  MappedBlob(const MappedBlob&) = delete;
+  MappedBlob& operator=(const MappedBlob&) = delete;
+
+  // False for an empty file or one that cannot be mapped.
+  bool Open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<uint8_t*>(p);
+        size_ = static_cast<size_t>(st.st_size);
+        ::madvise(data_, size_, MADV_SEQUENTIAL);
+      }
+    }
+    ::close(fd);
+    return data_ != nullptr;
+  }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 bool SameNoCase(std::u16string_view a, std::u16string_view b) {
@@ -264,6 +305,36 @@ Session::Next Session::ServeFile(const VolumeIndex& index, const std::u16string&
 Session::Next Session::StreamFile(const VolumeIndex& index, const FileVersion& version,
                                   const std::u16string& path) {
   const auto blob = store_.BlobPath(account_->user, index.volume, version.blob);
+  const FileFaults& faults = version.faults;
+  // Blocks are whole cipher blocks, so the client's cipher stage never has
+  // to carry a part block from one File data PDU to the next.
+  size_t block_size = std::max<size_t>(16, options_.data_block_size / 16 * 16);
+  // A small file needs no more than its own size (in whole cipher blocks).
+  const int64_t total = version.stored_size;
+  if (total > 0 && static_cast<uint64_t>(total) < block_size)
+    block_size = (static_cast<size_t>(total) + 15) / 16 * 16;
+
+  MappedBlob mapped;
+  if (!faults.corrupt_stream && !faults.close_mid_file && mapped.Open(blob)) {
+    const size_t size =
+        total > 0 ? std::min(mapped.size(), static_cast<size_t>(total)) : mapped.size();
+    // Data stored as the file was (neither imploded nor enciphered) has the
+    // file's CRC as its stream CRC: no pass over it is needed.
+    const bool as_the_file = version.compression == kStored && !version.encrypted;
+    uint32_t crc = as_the_file ? version.crc32 : 0;
+    for (size_t offset = 0;;) {
+      const size_t n = std::min(block_size, size - offset);
+      const bool last = offset + n >= size;
+      if (!as_the_file) crc = Crc32(crc, mapped.data() + offset, n);
+      if (!SendFileData(last, {mapped.data() + offset, n})) return Next::kClose;
+      offset += n;
+      if (last) break;
+      if (faults_.slow_link_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(faults_.slow_link_ms));
+    }
+    return SendVerifyRequest(path, crc, faults);
+  }
+
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(blob.c_str(), "rb"));
   if (!file) {
     Event("cannot read " + blob.string());
@@ -271,14 +342,6 @@ Session::Next Session::StreamFile(const VolumeIndex& index, const FileVersion& v
     Send(kPduAbrt);
     return Next::kEndList;
   }
-  const FileFaults& faults = version.faults;
-  const int64_t total = version.stored_size;
-  // Blocks are whole cipher blocks, so the client's cipher stage never has
-  // to carry a part block from one File data PDU to the next.
-  size_t block_size = std::max<size_t>(16, options_.data_block_size / 16 * 16);
-  // A small file needs no more than its own size (in whole cipher blocks).
-  if (total > 0 && static_cast<uint64_t>(total) < block_size)
-    block_size = (static_cast<size_t>(total) + 15) / 16 * 16;
   std::vector<uint8_t> block(block_size);
   uint32_t crc = 0;
   int64_t sent = 0;
@@ -314,7 +377,11 @@ Session::Next Session::StreamFile(const VolumeIndex& index, const FileVersion& v
     if (faults_.slow_link_ms > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(faults_.slow_link_ms));
   }
-  const uint32_t stream_crc = crc;
+  return SendVerifyRequest(path, crc, faults);
+}
+
+Session::Next Session::SendVerifyRequest(const std::u16string& path, uint32_t stream_crc,
+                                         const FileFaults& faults) {
   out_.SetText(tag::kFilePath, path);
   out_.SetInt(tag::kVerifyCrc, faults.wrong_verr_crc ? ~stream_crc : stream_crc);
   return Send(kPduVerr) ? Next::kGoOn : Next::kClose;
