@@ -70,8 +70,6 @@ class Session {
   Next StreamFile(const VolumeIndex& index, const FileVersion& version,
                   const std::u16string& path);
   Next AwaitVerifyResponse();
-  // VERR with the stream's CRC (spoilt when the version says so).
-  Next SendVerifyRequest(const std::u16string& path, uint32_t stream_crc, const FileFaults& faults);
   std::optional<Volume> FindVolume(const std::u16string& entry) const;
   bool KeysAccepted(const std::vector<std::u16string>& keys) const;
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -44,10 +43,6 @@ constexpr int32_t kSendFile = 0;
 // ABRT reason when the stored data cannot be read.
 constexpr int32_t kAbortServerError = 1;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // A stored blob mapped into memory, so that its blocks go to the socket
 // straight from the page cache instead of through a buffer of our own.
 class MappedBlob {
@@ -59,21 +54,23 @@ class MappedBlob {
   MappedBlob(const MappedBlob&) = delete;
   MappedBlob& operator=(const MappedBlob&) = delete;
 
-  // False for an empty file or one that cannot be mapped.
+  // False when the file cannot be read (an empty file is read as empty).
   bool Open(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_size > 0) {
       void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
+      ok = p != MAP_FAILED;
+      if (ok) {
         data_ = static_cast<uint8_t*>(p);
         size_ = static_cast<size_t>(st.st_size);
         ::madvise(data_, size_, MADV_SEQUENTIAL);
       }
     }
     ::close(fd);
-    return data_ != nullptr;
+    return ok;
   }
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
@@ -315,75 +312,53 @@ Session::Next Session::StreamFile(const VolumeIndex& index, const FileVersion& v
     block_size = (static_cast<size_t>(total) + 15) / 16 * 16;
 
   MappedBlob mapped;
-  if (!faults.corrupt_stream && !faults.close_mid_file && mapped.Open(blob)) {
-    const size_t size =
-        total > 0 ? std::min(mapped.size(), static_cast<size_t>(total)) : mapped.size();
-    // Data stored as the file was (neither imploded nor enciphered) has the
-    // file's CRC as its stream CRC: no pass over it is needed.
-    const bool as_the_file = version.compression == kStored && !version.encrypted;
-    uint32_t crc = as_the_file ? version.crc32 : 0;
-    for (size_t offset = 0;;) {
-      const size_t n = std::min(block_size, size - offset);
-      const bool last = offset + n >= size;
-      if (!as_the_file) crc = Crc32(crc, mapped.data() + offset, n);
-      if (!SendFileData(last, {mapped.data() + offset, n})) return Next::kClose;
-      offset += n;
-      if (last) break;
-      if (faults_.slow_link_ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(faults_.slow_link_ms));
-    }
-    return SendVerifyRequest(path, crc, faults);
-  }
-
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(blob.c_str(), "rb"));
-  if (!file) {
+  if (!mapped.Open(blob)) {
     Event("cannot read " + blob.string());
     out_.SetInt(tag::kAbortReason, kAbortServerError);
     Send(kPduAbrt);
     return Next::kEndList;
   }
-  std::vector<uint8_t> block(block_size);
-  uint32_t crc = 0;
-  int64_t sent = 0;
-  bool first = true;
-  for (;;) {
-    const size_t n = std::fread(block.data(), 1, block.size(), file.get());
-    const bool last = n < block.size() || std::feof(file.get()) ||
-                      (total > 0 && sent + static_cast<int64_t>(n) >= total);
-    if (first && faults.corrupt_stream && n >= 2) {
+  const size_t size =
+      total > 0 ? std::min(mapped.size(), static_cast<size_t>(total)) : mapped.size();
+  // Data stored as the file was (neither imploded nor enciphered) and sent
+  // unspoilt has the file's CRC as its stream CRC: no pass over it is needed.
+  const bool as_the_file =
+      version.compression == kStored && !version.encrypted && !faults.corrupt_stream;
+  uint32_t crc = as_the_file ? version.crc32 : 0;
+  std::vector<uint8_t> spoilt;
+  for (size_t offset = 0;;) {
+    const size_t n = std::min(block_size, size - offset);
+    const bool last = offset + n >= size;
+    const uint8_t* data = mapped.data() + offset;
+    if (offset == 0 && faults.corrupt_stream && n >= 2) {
       // An invalid literal coding and dictionary size in the stream header,
       // under the data cipher when the file is enciphered.
+      spoilt.assign(data, data + n);
       std::unique_ptr<CryptoProvider> cipher;
       if (version.encrypted && n >= 16)
         cipher = std::make_unique<CryptoProvider>(kAesData, true,
                                                   Utf8ToWide(account_->DataKey()));
-      if (cipher) cipher->DecryptBlocks(block.data(), 16);
-      block[0] = 0x07;
-      block[1] = 0x09;
-      if (cipher) cipher->EncryptBlocks(block.data(), 16);
+      if (cipher) cipher->DecryptBlocks(spoilt.data(), 16);
+      spoilt[0] = 0x07;
+      spoilt[1] = 0x09;
+      if (cipher) cipher->EncryptBlocks(spoilt.data(), 16);
+      data = spoilt.data();
     }
-    first = false;
-    size_t count = n;
-    if (faults.close_mid_file && sent + static_cast<int64_t>(n) >= (total + 1) / 2) {
-      count = static_cast<size_t>(std::max<int64_t>((total + 1) / 2 - sent, 0));
-      if (count > 0) SendFileData(false, {block.data(), count});
+    if (faults.close_mid_file && offset + n >= (size + 1) / 2) {
+      const size_t count = (size + 1) / 2 - offset;
+      if (count > 0) SendFileData(false, {data, count});
       Event("closing in the middle of " + WideToUtf8(path) + " (fault)");
       return Next::kClose;
     }
-    crc = Crc32(crc, block.data(), count);
-    if (!SendFileData(last, {block.data(), count})) return Next::kClose;
-    sent += static_cast<int64_t>(count);
+    if (!as_the_file) crc = Crc32(crc, data, n);
+    if (!SendFileData(last, {data, n})) return Next::kClose;
+    offset += n;
     if (last) break;
     if (faults_.slow_link_ms > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(faults_.slow_link_ms));
   }
-  return SendVerifyRequest(path, crc, faults);
-}
-
-Session::Next Session::SendVerifyRequest(const std::u16string& path, uint32_t stream_crc,
-                                         const FileFaults& faults) {
   out_.SetText(tag::kFilePath, path);
-  out_.SetInt(tag::kVerifyCrc, faults.wrong_verr_crc ? ~stream_crc : stream_crc);
+  out_.SetInt(tag::kVerifyCrc, faults.wrong_verr_crc ? ~crc : crc);
   return Send(kPduVerr) ? Next::kGoOn : Next::kClose;
 }
 
