@@ -47,7 +47,8 @@ const char kServeUsage[] =
     "  --log-pdus FILE      append one line per PDU received and sent\n"
     "  --timeout-ms N       longest wait for a client's PDU (default 60000)\n"
     "  --max-connections N  connections served at once (default 128)\n"
-    "  --block-size N       payload bytes per File data PDU (default 65536)\n"
+    "  --block-size N       payload bytes per File data PDU (default 1048576,\n"
+    "                       at most 1048576)\n"
     "\n"
     "Prints 'listening on HOST:PORT' on standard output and runs until it gets\n"
     "SIGINT or SIGTERM.\n";
@@ -70,8 +71,9 @@ int Serve(Arguments& args) {
       static_cast<int>(bexa::server::ParseNumber(args.Value("--timeout-ms", "60000"), 1, 86400000));
   options.max_connections =
       static_cast<int>(bexa::server::ParseNumber(args.Value("--max-connections", "128"), 1, 4096));
-  options.session.data_block_size = static_cast<size_t>(
-      bexa::server::ParseNumber(args.Value("--block-size", "65536"), 16, 1 << 20));
+  const size_t block_size = bexa::server::SessionOptions{}.data_block_size;
+  options.session.data_block_size = static_cast<size_t>(bexa::server::ParseNumber(
+      args.Value("--block-size", std::to_string(block_size)), 16, 1 << 20));
   args.RequireDone();
 
   std::signal(SIGINT, OnSignal);

@@ -22,7 +22,10 @@ namespace bexa::server {
 
 struct SessionOptions {
   int timeout_ms = 60000;           // longest wait for a client's PDU
-  size_t data_block_size = 65536;   // payload bytes per File data PDU
+  // Payload bytes per File data PDU. Large blocks keep the per-PDU work of
+  // both sides (framing, field cipher, hand-over to the writer) small
+  // beside the data itself.
+  size_t data_block_size = 1 << 20;
 };
 
 class Session {
