@@ -5,9 +5,11 @@
 //            same coding and dictionary (longest match at every position,
 //            taken when it costs fewer bits than its literals); below 1.10
 //            is within 10% of what the format allows such a matcher.
-// BM_Implode* run one coding (ASCII, dictionary bits 6); BM_ImportImplode*
-// run the import's choice of coding and dictionary, which first tries all six
-// on a sample. Besides the generated samples, real English prose (the
+// BM_Implode* run one coding (ASCII, dictionary bits 6) on one thread,
+// BM_Implode*InPieces the same in 256 KiB pieces on every processor (as the
+// import does); BM_ImportImplode* run the import's choice of coding and
+// dictionary, which first tries all six on a sample. Speeds of the runs on
+// several threads are per second of wall time. Besides the generated samples, real English prose (the
 // licence texts of a Debian system) and this repository's C++ sources are
 // measured when they can be found; the benchmark is skipped otherwise.
 #include <benchmark/benchmark.h>
@@ -158,6 +160,9 @@ void Run(benchmark::State& state, const std::string& data, Compress compress) {
 }
 
 std::string ImplodeAscii6(const std::string& data) { return Implode(data, dcl::kAscii, 6); }
+std::string ImplodeAscii6InPieces(const std::string& data) {
+  return server::ImplodeInPieces(data, dcl::kAscii, 6);
+}
 std::string ImportImplode(const std::string& data) { return server::ImplodeData(data); }
 
 const std::string& Text() {
@@ -172,6 +177,9 @@ const std::string& Binary() {
 void BM_ImplodeText(benchmark::State& state) { Run(state, Text(), ImplodeAscii6); }
 void BM_ImplodeProse(benchmark::State& state) { Run(state, Prose(), ImplodeAscii6); }
 void BM_ImplodeSource(benchmark::State& state) { Run(state, Source(), ImplodeAscii6); }
+void BM_ImplodeTextInPieces(benchmark::State& state) { Run(state, Text(), ImplodeAscii6InPieces); }
+void BM_ImplodeProseInPieces(benchmark::State& state) { Run(state, Prose(), ImplodeAscii6InPieces); }
+void BM_ImplodeSourceInPieces(benchmark::State& state) { Run(state, Source(), ImplodeAscii6InPieces); }
 void BM_ImportImplodeText(benchmark::State& state) { Run(state, Text(), ImportImplode); }
 void BM_ImportImplodeProse(benchmark::State& state) { Run(state, Prose(), ImportImplode); }
 void BM_ImportImplodeSource(benchmark::State& state) { Run(state, Source(), ImportImplode); }
@@ -179,10 +187,13 @@ void BM_ImportImplodeBinary(benchmark::State& state) { Run(state, Binary(), Impo
 BENCHMARK(BM_ImplodeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImplodeProse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImplodeSource)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportImplodeText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportImplodeProse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportImplodeSource)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportImplodeBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImplodeTextInPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImplodeProseInPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImplodeSourceInPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportImplodeText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportImplodeProse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportImplodeSource)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportImplodeBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -47,7 +47,9 @@ constexpr auto kLengthCodes = BuildLengthCodes();
 class BitWriter {
  public:
   explicit BitWriter(std::string& out) : out_(out) {}
+  // REQUIRES: count <= 32, no bits above `count` set.
   void Put(uint32_t bits, uint32_t count) {
+    total_ += count;
     acc_ |= uint64_t{bits} << held_;
     held_ += count;
     if (held_ >= 32) {
@@ -58,6 +60,19 @@ class BitWriter {
       held_ -= 32;
     }
   }
+  // Puts the first `count` bits of `bytes` (first bit in bit 0 of byte 0).
+  void Append(const std::string& bytes, uint64_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; count >= 32; count -= 32, p += 4)
+      Put(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24, 32);
+    for (; count > 0; ++p) {
+      const uint32_t n = std::min<uint64_t>(count, 8);
+      Put(*p & ((1u << n) - 1), n);
+      count -= n;
+    }
+  }
+  uint64_t total() const { return total_; }
+
   // Writes the bits held, the last byte padded with zero bits.
   void Finish() {
     while (held_ > 0) {
@@ -71,6 +86,7 @@ class BitWriter {
   std::string& out_;
   uint64_t acc_ = 0;
   uint32_t held_ = 0;
+  uint64_t total_ = 0;
 };
 
 // One position of a block in the parse: the cheapest cost in bits of reaching
@@ -93,28 +109,33 @@ class Step {
 
 class Encoder {
  public:
-  Encoder(std::string_view data, Coding coding, uint32_t dict_bits, std::string& out)
+  Encoder(std::string_view data, Coding coding, uint32_t dict_bits, BitWriter& writer)
       : data_(reinterpret_cast<const unsigned char*>(data.data())),
         size_(data.size()),
         coding_(coding),
         dict_bits_(dict_bits),
         max_distance_(64u << dict_bits),
-        writer_(out),
+        writer_(writer),
         finder_(data_, size_, max_distance_) {
     for (uint32_t b = 0; b < 256; ++b)
       literal_cost_[b] = coding == kAscii ? 1u + kAsciiBits[b] : 9u;
     for (uint32_t len = kMinCopy; len <= kMaxCopy; ++len) length_cost_[len] = kLengthCodes[len - 2].count;
   }
 
-  void Run() {
+  // Parses data[begin, end) into tokens. Copies may reach back before
+  // `begin`: the positions of the window in front of it are recorded first.
+  void Run(size_t begin, size_t end) {
+    for (size_t pos = begin > max_distance_ ? begin - max_distance_ : 1; pos < begin; ++pos)
+      finder_.Skip(pos);
     std::vector<Step> steps(kBlockBytes + 1);
     std::vector<uint32_t> path;
-    for (size_t start = 0; start < size_; start += kBlockBytes) {
-      const size_t end = std::min(size_, start + kBlockBytes);
-      ParseBlock(start, end, steps);
+    for (size_t start = begin; start < end; start += kBlockBytes) {
+      const size_t block_end = std::min(end, start + kBlockBytes);
+      ParseBlock(start, block_end, steps);
       // Walk back from the block end, then emit forwards.
       path.clear();
-      for (size_t k = end - start; k > 0; k -= steps[k].length()) path.push_back(static_cast<uint32_t>(k));
+      for (size_t k = block_end - start; k > 0; k -= steps[k].length())
+        path.push_back(static_cast<uint32_t>(k));
       size_t pos = start;
       for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const Step& step = steps[*it];
@@ -126,9 +147,6 @@ class Encoder {
         pos += step.length();
       }
     }
-    const Code& end = kLengthCodes[kEndValue];
-    writer_.Put(end.bits, end.count);
-    writer_.Finish();
   }
 
  private:
@@ -216,25 +234,63 @@ class Encoder {
   Coding coding_;
   uint32_t dict_bits_;
   uint32_t max_distance_;
-  BitWriter writer_;
+  BitWriter& writer_;
   uint32_t literal_cost_[256];
   uint32_t length_cost_[kMaxCopy + 1];
   ImplodeMatchFinder finder_;
 };
 
-}  // namespace
+bool ValidSettings(Coding coding, uint32_t dict_bits) {
+  return dict_bits >= kMinDictBits && dict_bits <= kMaxDictBits && (coding == kBinary || coding == kAscii);
+}
 
-std::string Implode(std::string_view data, Coding coding, uint32_t dict_bits) {
-  if (dict_bits < kMinDictBits || dict_bits > kMaxDictBits) return {};
-  if (coding != kBinary && coding != kAscii) return {};
+// The header, then the tokens that `put` writes, the end code and the padding.
+template <typename PutTokens>
+std::string Stream(Coding coding, uint32_t dict_bits, size_t expected, PutTokens put) {
   std::string out;
-  out.reserve(data.size() / 2 + 16);
+  out.reserve(expected / 2 + 16);
   out.push_back(static_cast<char>(coding));
   out.push_back(static_cast<char>(dict_bits));
-  Encoder(data, coding, dict_bits, out).Run();
+  BitWriter writer(out);
+  put(writer);
+  const Code& end = kLengthCodes[kEndValue];
+  writer.Put(end.bits, end.count);
+  writer.Finish();
   // The expander needs more than 4 bytes in its first read.
   while (out.size() < 5) out.push_back('\0');
   return out;
+}
+
+}  // namespace
+
+std::string Implode(std::string_view data, Coding coding, uint32_t dict_bits) {
+  if (!ValidSettings(coding, dict_bits)) return {};
+  return Stream(coding, dict_bits, data.size(), [&](BitWriter& writer) {
+    Encoder(data, coding, dict_bits, writer).Run(0, data.size());
+  });
+}
+
+ImplodeBits ImplodeTokens(std::string_view data, size_t begin, size_t end, Coding coding,
+                          uint32_t dict_bits) {
+  ImplodeBits piece;
+  if (!ValidSettings(coding, dict_bits)) return piece;
+  end = std::min(end, data.size());
+  piece.bytes.reserve((end - std::min(begin, end)) / 2 + 16);
+  BitWriter writer(piece.bytes);
+  if (begin < end) Encoder(data, coding, dict_bits, writer).Run(begin, end);
+  piece.count = writer.total();
+  writer.Finish();
+  return piece;
+}
+
+std::string JoinImplodeTokens(Coding coding, uint32_t dict_bits,
+                              std::span<const ImplodeBits> pieces) {
+  if (!ValidSettings(coding, dict_bits)) return {};
+  size_t expected = 0;
+  for (const auto& piece : pieces) expected += 2 * piece.bytes.size();
+  return Stream(coding, dict_bits, expected, [&](BitWriter& writer) {
+    for (const auto& piece : pieces) writer.Append(piece.bytes, piece.count);
+  });
 }
 
 }  // namespace bexa

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "catalogue/implode.h"
 #include "platform/codepage.h"
@@ -20,6 +23,25 @@ namespace {
 
 constexpr int32_t kAesData = 11;
 constexpr size_t kSampleSize = 64 * 1024;
+// A large file is imploded in pieces of this size, one per processor at a
+// time. The pieces do not depend on the number of processors, so neither
+// does the stored data.
+constexpr size_t kImplodePiece = 256 * 1024;
+
+// Runs work(0) to work(count - 1), on as many threads as there are
+// processors (this one among them).
+template <typename Work>
+void OnEveryProcessor(size_t count, Work work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+  run();
+  for (auto& t : helpers) t.join();
+}
 constexpr uint32_t kAttributeReadOnly = 0x01;
 constexpr uint32_t kAttributeArchive = 0x20;
 
@@ -67,22 +89,32 @@ void EncipherData(std::string& data, const std::string& key_text) {
 
 std::string ImplodeData(const std::string& data) {
   const std::string_view sample(data.data(), std::min(data.size(), kSampleSize));
-  dcl::Coding best_coding = dcl::kBinary;
-  uint32_t best_bits = dcl::kMaxDictBits;
-  std::string best;
-  for (dcl::Coding coding : {dcl::kBinary, dcl::kAscii}) {
-    for (uint32_t bits = dcl::kMinDictBits; bits <= dcl::kMaxDictBits; ++bits) {
-      std::string stream = Implode(sample, coding, bits);
-      if (best.empty() || stream.size() < best.size()) {
-        best = std::move(stream);
-        best_coding = coding;
-        best_bits = bits;
-      }
-    }
-  }
+  constexpr uint32_t kDictSizes = dcl::kMaxDictBits - dcl::kMinDictBits + 1;
+  auto coding_of = [](size_t trial) { return trial < kDictSizes ? dcl::kBinary : dcl::kAscii; };
+  auto bits_of = [](size_t trial) { return dcl::kMinDictBits + static_cast<uint32_t>(trial % kDictSizes); };
+  std::string trials[2 * kDictSizes];
+  OnEveryProcessor(2 * kDictSizes,
+                   [&](size_t i) { trials[i] = Implode(sample, coding_of(i), bits_of(i)); });
+  // The first of the smallest, in the order binary then ASCII, 4 to 6 bits.
+  size_t chosen = 0;
+  for (size_t i = 1; i < 2 * kDictSizes; ++i)
+    if (trials[i].size() < trials[chosen].size()) chosen = i;
+  const dcl::Coding best_coding = coding_of(chosen);
+  const uint32_t best_bits = bits_of(chosen);
+  std::string& best = trials[chosen];
   // A file no longer than the sample is already compressed.
   if (sample.size() == data.size()) return best;
-  return Implode(data, best_coding, best_bits);
+  return ImplodeInPieces(data, best_coding, best_bits);
+}
+
+std::string ImplodeInPieces(std::string_view data, dcl::Coding coding, uint32_t dict_bits) {
+  const size_t count = (data.size() + kImplodePiece - 1) / kImplodePiece;
+  if (count <= 1) return Implode(data, coding, dict_bits);
+  std::vector<ImplodeBits> pieces(count);
+  OnEveryProcessor(count, [&](size_t i) {
+    pieces[i] = ImplodeTokens(data, i * kImplodePiece, (i + 1) * kImplodePiece, coding, dict_bits);
+  });
+  return JoinImplodeTokens(coding, dict_bits, pieces);
 }
 
 ImportResult ImportFolder(const Store& store, const ImportOptions& options) {

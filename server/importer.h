@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "catalogue/implode_format.h"
 #include "server/store.h"
 
 namespace bexa::server {
@@ -39,7 +41,11 @@ ImportResult ImportFolder(const Store& store, const ImportOptions& options);
 void EncipherData(std::string& data, const std::string& key_text);
 
 // Implodes `data`, choosing literal coding and dictionary size by trying
-// them on its first 64 KiB.
+// them on its first 64 KiB (the six trials side by side on the processors).
 std::string ImplodeData(const std::string& data);
+
+// One implode stream of `data` made in pieces of 256 KiB on all processors;
+// the same bytes whatever their number.
+std::string ImplodeInPieces(std::string_view data, dcl::Coding coding, uint32_t dict_bits);
 
 }  // namespace bexa::server

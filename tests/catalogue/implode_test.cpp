@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "catalogue/explode.h"
 #include "tests/catalogue/dcl_samples.h"
@@ -68,6 +69,44 @@ TEST(Implode, CompressesRepeats) {
 TEST(Implode, KeepsTheRatioOnText) {
   const std::string text = testing::SampleText(200000);
   EXPECT_LT(Implode(text, dcl::kAscii, 6).size(), text.size() * 35 / 100);
+}
+
+// The stream made in pieces is one valid stream wherever the pieces are cut:
+// at block multiples or not, empty pieces, a last piece shorter than the
+// match finder's probe, and copies that reach back across a cut.
+TEST(ImplodeTokens, PiecesJoinIntoOneStreamWhereverTheyAreCut) {
+  const std::string data = testing::SampleText(150000) + testing::SampleBinary(40000) +
+                           testing::SampleText(150000).substr(5000, 3000);
+  const std::vector<std::vector<size_t>> cuts = {
+      {},
+      {65536, 131072},
+      {1, 2, 3, 4096, 4097, 70001},
+      {100000, 100000, 190000},
+      {data.size() - 5, data.size() - 1},
+  };
+  for (auto coding : {dcl::kBinary, dcl::kAscii}) {
+    for (uint32_t dict : {4u, 6u}) {
+      for (const auto& at : cuts) {
+        std::vector<ImplodeBits> pieces;
+        size_t begin = 0;
+        for (size_t end : at) {
+          pieces.push_back(ImplodeTokens(data, begin, end, coding, dict));
+          begin = end;
+        }
+        pieces.push_back(ImplodeTokens(data, begin, data.size(), coding, dict));
+        const std::string stream = JoinImplodeTokens(coding, dict, pieces);
+        if (at.empty()) {
+          EXPECT_EQ(stream, Implode(data, coding, dict));
+        }
+        std::string out;
+        EXPECT_EQ(ExplodeBuffer(stream, out), 0u) << coding << " " << dict << " " << at.size();
+        EXPECT_EQ(out, data) << coding << " " << dict << " " << at.size();
+        EXPECT_LT(stream.size(), data.size() * 6 / 10);
+      }
+    }
+  }
+  EXPECT_EQ(JoinImplodeTokens(dcl::kBinary, 6, {}), Implode("", dcl::kBinary, 6));
+  EXPECT_EQ(JoinImplodeTokens(dcl::kBinary, 7, {}), "");
 }
 
 }  // namespace

@@ -109,5 +109,17 @@ TEST(ImplodeData, ChoosesTheSmallestOfTheSixOnTheSample) {
   }
 }
 
+// A file of several pieces (the last one short) comes out whole, and
+// no larger than the stream made in one piece by more than a little.
+TEST(ImplodeInPieces, MakesOneStreamOfALargeFile) {
+  const std::string data = testing::SampleText(2 << 20) + testing::SampleBinary(300000);
+  const std::string stream = ImplodeInPieces(data, dcl::kAscii, 6);
+  std::string out;
+  EXPECT_EQ(ExplodeBuffer(stream, out), kExplodeOk);
+  EXPECT_EQ(out, data);
+  EXPECT_LT(stream.size(), Implode(data, dcl::kAscii, 6).size() * 1001 / 1000);
+  EXPECT_EQ(ImplodeInPieces("abc", dcl::kBinary, 4), Implode("abc", dcl::kBinary, 4));
+}
+
 }  // namespace
 }  // namespace bexa::server
