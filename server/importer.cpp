@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,18 +32,32 @@ constexpr size_t kSampleSize = 64 * 1024;
 constexpr size_t kImplodePiece = 256 * 1024;
 
 // Runs work(0) to work(count - 1), on as many threads as there are
-// processors (this one among them).
+// processors (this one among them). The first exception a work item throws
+// is thrown here once every thread has stopped.
 template <typename Work>
 void OnEveryProcessor(size_t count, Work work) {
   std::atomic<size_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
   auto run = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    try {
+      for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    } catch (...) {
+      next = count;  // the other threads take no more work
+      std::lock_guard lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+    }
   };
   const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+  try {
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones there do all the work.
+  }
   run();
   for (auto& t : helpers) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 constexpr uint32_t kAttributeReadOnly = 0x01;
 constexpr uint32_t kAttributeArchive = 0x20;
