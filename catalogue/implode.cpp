@@ -246,9 +246,9 @@ bool ValidSettings(Coding coding, uint32_t dict_bits) {
 
 // The header, then the tokens that `put` writes, the end code and the padding.
 template <typename PutTokens>
-std::string Stream(Coding coding, uint32_t dict_bits, size_t expected, PutTokens put) {
+std::string Stream(Coding coding, uint32_t dict_bits, size_t reserve, PutTokens put) {
   std::string out;
-  out.reserve(expected / 2 + 16);
+  out.reserve(reserve);
   out.push_back(static_cast<char>(coding));
   out.push_back(static_cast<char>(dict_bits));
   BitWriter writer(out);
@@ -265,7 +265,7 @@ std::string Stream(Coding coding, uint32_t dict_bits, size_t expected, PutTokens
 
 std::string Implode(std::string_view data, Coding coding, uint32_t dict_bits) {
   if (!ValidSettings(coding, dict_bits)) return {};
-  return Stream(coding, dict_bits, data.size(), [&](BitWriter& writer) {
+  return Stream(coding, dict_bits, data.size() / 2 + 16, [&](BitWriter& writer) {
     Encoder(data, coding, dict_bits, writer).Run(0, data.size());
   });
 }
@@ -286,9 +286,9 @@ ImplodeBits ImplodeTokens(std::string_view data, size_t begin, size_t end, Codin
 std::string JoinImplodeTokens(Coding coding, uint32_t dict_bits,
                               std::span<const ImplodeBits> pieces) {
   if (!ValidSettings(coding, dict_bits)) return {};
-  size_t expected = 0;
-  for (const auto& piece : pieces) expected += 2 * piece.bytes.size();
-  return Stream(coding, dict_bits, expected, [&](BitWriter& writer) {
+  size_t bytes = 16;
+  for (const auto& piece : pieces) bytes += piece.bytes.size();
+  return Stream(coding, dict_bits, bytes, [&](BitWriter& writer) {
     for (const auto& piece : pieces) writer.Append(piece.bytes, piece.count);
   });
 }

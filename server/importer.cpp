@@ -26,6 +26,8 @@ namespace {
 
 constexpr int32_t kAesData = 11;
 constexpr size_t kSampleSize = 64 * 1024;
+constexpr uint32_t kAttributeReadOnly = 0x01;
+constexpr uint32_t kAttributeArchive = 0x20;
 // A large file is imploded in pieces of this size, one per processor at a
 // time. The pieces do not depend on the number of processors, so neither
 // does the stored data.
@@ -59,8 +61,6 @@ void OnEveryProcessor(size_t count, Work work) {
   for (auto& t : helpers) t.join();
   if (failure) std::rethrow_exception(failure);
 }
-constexpr uint32_t kAttributeReadOnly = 0x01;
-constexpr uint32_t kAttributeArchive = 0x20;
 
 std::string LocalDate(std::time_t t) {
   std::tm tm{};
@@ -120,7 +120,7 @@ std::string ImplodeData(const std::string& data) {
   const uint32_t best_bits = bits_of(chosen);
   std::string& best = trials[chosen];
   // A file no longer than the sample is already compressed.
-  if (sample.size() == data.size()) return best;
+  if (sample.size() == data.size()) return std::move(best);
   return ImplodeInPieces(data, best_coding, best_bits);
 }
 
